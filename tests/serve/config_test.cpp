@@ -1,0 +1,138 @@
+// The bridge's config: the layout it takes, and every way a config is
+// refused with its line named.
+#include "broker_run.h"
+#include "serve/outbox.h"
+#include "serve/serve_config.h"
+
+#include <sys/stat.h>
+
+using namespace serve_test;
+
+namespace {
+
+const std::string kGood = "# furnace room\n"
+                          "[broker]\n"
+                          "url = mqtts://broker.example:8884   # TLS\n"
+                          "prefix = plant/q7\n"
+                          "client_id = q7-furnace-room\n"
+                          "homeassistant = yes\n"
+                          "\n"
+                          "[line furnace]\n"
+                          "port = /dev/serial/by-id/usb-x#1-port0\n"
+                          "baud = 9600\n"
+                          "ids = 1, 3-5\n"
+                          "interval = 2.5\n"
+                          "writes = sv, out\n";
+
+// The line a config with `line` put in place of line `at` of kGood is refused on.
+ConfigError refusal(int at, const std::string& line) {
+    std::istringstream in(kGood);
+    std::string text;
+    int n = 0;
+    for (std::string l; std::getline(in, l);)
+        text += (++n == at ? line : l) + "\n";
+    if (at > n) text += line + "\n";
+    auto parsed = parseServeConfig(text);
+    if (auto* e = std::get_if<ConfigError>(&parsed)) return *e;
+    return {-1, "accepted"};
+}
+
+} // namespace
+
+TEST(ServeConfig, TakesTheLayoutWithItsComments) {
+    auto parsed = parseServeConfig(kGood);
+    ASSERT_TRUE(std::holds_alternative<ServeConfig>(parsed)) << std::get<ConfigError>(parsed).why;
+    const ServeConfig& c = std::get<ServeConfig>(parsed);
+    EXPECT_TRUE(c.broker.tls);
+    EXPECT_EQ(c.broker.host, "broker.example");
+    EXPECT_EQ(c.broker.port, 8884);
+    EXPECT_EQ(c.broker.prefix, "plant/q7");
+    EXPECT_TRUE(c.broker.homeAssistant);
+    ASSERT_EQ(c.lines.size(), 1u);
+    EXPECT_EQ(c.lines[0].port, "/dev/serial/by-id/usb-x#1-port0");
+    EXPECT_EQ(c.lines[0].baud, 9600);
+    EXPECT_EQ(c.lines[0].ids, (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(c.lines[0].interval, 2.5);
+    EXPECT_EQ(c.lines[0].writes, (std::set<Setting>{Setting::sv, Setting::out}));
+}
+
+TEST(ServeConfig, EveryRefusalNamesItsLine) {
+    const std::pair<int, std::string> bad[] = {
+        {3, "url = http://broker.example"},
+        {3, "url = mqtt://user:secret@broker.example"},
+        {3, "url = mqtt://broker.example:70000"},
+        {4, "prefix = q7/#"},
+        {4, "prefix = q7//x"},
+        {5, "client_id = q7 furnace"},
+        {6, "homeassistant = maybe"},
+        {6, "password = secret"},
+        {6, "colour = red"},
+        {6, "url = mqtt://twice"},
+        {8, "[line furnace/2]"},
+        {8, "[line bridge]"},
+        {8, "[lines furnace]"},
+        {9, "port = tcp://10.0.0.5:502"},
+        {9, "port = ttyUSB0"},
+        {10, "baud = 12345"},
+        {11, "ids = 0"},
+        {11, "ids = 1,1"},
+        {11, "ids = 5-3"},
+        {12, "interval = 0"},
+        {13, "writes = sv, pid"},
+        {13, "user = operator"},
+        {14, "[broker]"},
+        {14, "[line furnace]"},
+        {14, "key without value"},
+        {14, "bell = \a"},
+    };
+    for (const auto& [at, line] : bad) {
+        const ConfigError e = refusal(at, line);
+        EXPECT_EQ(e.line, at) << line << ": " << e.why;
+        EXPECT_NE(e.why, "") << line;
+    }
+    EXPECT_EQ(refusal(2, "").line, 3); // url before any section
+    EXPECT_EQ(std::get<ConfigError>(parseServeConfig("[broker]\n[line a]\nport = /dev/x\n")).line,
+              1);
+    EXPECT_EQ(std::get<ConfigError>(parseServeConfig("[broker]\nurl = mqtt://h\n")).line, 0);
+    EXPECT_EQ(std::get<ConfigError>(parseServeConfig("[broker]\nurl = mqtt://h\n[line a]\n")).line,
+              3);
+}
+
+// The password lives in a file only its owner reads; the program says which
+// line named a file that is not so, and ends with status 2.
+TEST(ServeConfig, CredentialsOnlyFromAFileOfMode0600) {
+    char tmpl[] = "/tmp/q7conf.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, secret = dir + "/broker.secret", conf = dir + "/serve.conf";
+    std::ofstream(secret) << "operator:s3cret\n";
+    std::ofstream(conf) << "[broker]\nurl = mqtt://127.0.0.1:1\ncredentials = " << secret
+                        << "\n[line a]\nport = /dev/null\n";
+    chmod(secret.c_str(), 0644);
+    const auto refused = loadServeConfig(conf);
+    ASSERT_TRUE(std::holds_alternative<std::string>(refused));
+    EXPECT_NE(std::get<std::string>(refused).find(conf + ":3: "), std::string::npos);
+
+    chmod(secret.c_str(), 0600);
+    const auto taken = loadServeConfig(conf);
+    ASSERT_TRUE(std::holds_alternative<ServeConfig>(taken)) << std::get<std::string>(taken);
+    EXPECT_EQ(std::get<ServeConfig>(taken).broker.user, "operator");
+    EXPECT_EQ(std::get<ServeConfig>(taken).broker.password, "s3cret");
+
+    const char* bin = std::getenv("Q7_BINARY_DIR");
+    const std::string q7 = std::string(bin ? bin : ".") + "/q7";
+    std::ofstream(conf) << "[broker]\nurl = mqtt://127.0.0.1:1\npassword = s3cret\n";
+    EXPECT_EQ(runToEnd({q7, "serve", "--config", conf}, dir), 2);
+    EXPECT_NE(slurp(dir + "/.run.err").find(conf + ":3: "), std::string::npos);
+    if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE();
+}
+
+TEST(ServeOutbox, KeepsTheNewestAndCountsTheRest) {
+    Outbox box(3);
+    for (int i = 1; i <= 5; ++i)
+        box.push({"t", std::to_string(i), false});
+    EXPECT_EQ(box.takeDropped(), 2u);
+    EXPECT_EQ(box.pop().payload, "3");
+    EXPECT_EQ(box.pop().payload, "4");
+    EXPECT_EQ(box.pop().payload, "5");
+    EXPECT_TRUE(box.empty());
+}
