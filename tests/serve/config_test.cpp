@@ -80,49 +80,75 @@ TEST(ServeConfig, TakesAByteOrderMarkAndRefusesALineOfNoIds) {
     if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE();
 }
 
-TEST(ServeConfig, EveryRefusalNamesItsLine) {
-    const std::pair<int, std::string> bad[] = {
-        {3, "url = http://broker.example"},
-        {3, "url = mqtt://user:secret@broker.example"},
-        {3, "url = mqtt://broker.example:70000"},
-        {4, "prefix = q7/#"},
-        {4, "prefix = q7//x"},
-        {5, "client_id = q7 furnace"},
-        {6, "homeassistant = maybe"},
-        {6, "password = secret"},
-        {6, "colour = red"},
-        {6, "url = mqtt://twice"},
-        {8, "[line furnace/2]"},
-        {8, "[line bridge]"},
-        {8, "[lines furnace]"},
-        {9, "port = tcp://10.0.0.5:70000"},
-        {9, "port = rtu+tcp://:4001"},
-        {9, "port = tcp://gate\rway:502"},
-        {9, "port = ttyUSB0"},
-        {10, "baud = 12345"},
-        {11, "ids = 0"},
-        {11, "ids = 257"},
-        {11, "ids = 1,1"},
-        {11, "ids = 5-3"},
-        {12, "interval = 0"},
-        {13, "writes = sv, pid"},
-        {13, "user = operator"},
-        {14, "[broker]"},
-        {14, "[line furnace]"},
-        {14, "key without value"},
-        {14, "bell = \a"},
+TEST(ServeConfig, EveryRefusalNamesItsLineAndWhy) {
+    const std::string secret =
+        "a user or password goes in the credentials file (mode 0600), never in the config";
+    const std::string gateway = "port: a gateway is tcp://HOST:PORT or rtu+tcp://HOST:PORT, with "
+                                "a port from 1 to 65535";
+    const std::string prefix =
+        "prefix takes topic levels of letters, digits, '_' and '-', split by '/'";
+    const struct {
+        int at;
+        std::string line, why;
+    } bad[] = {
+        {3, "url = http://broker.example", "url takes mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"},
+        {3, "url = mqtt://user:secret@broker.example", secret},
+        {3, "url = mqtt://broker.example:70000", "url's port is 1 to 65535"},
+        {3, "url = mqtt://[fe80::1", "url has an IPv6 address without its ']'"},
+        {3, "url = mqtt://bro ker", "url names no host a broker can be reached at"},
+        {4, "prefix = q7/#", prefix},
+        {4, "prefix = q7//x", prefix},
+        {5, "client_id = q7 furnace", "client_id takes up to 64 letters, digits, '_' and '-'"},
+        {6, "homeassistant = maybe", "homeassistant takes yes or no"},
+        {6, "password = secret", secret},
+        {6, "colour = red", "[broker] has no key 'colour'"},
+        {6, "url = mqtt://twice", "'url' is set twice in its section"},
+        {6, "credentials =", "credentials names a file"},
+        {8, "[line furnace/2]", "a line's name takes up to 64 letters, digits, '_' and '-'"},
+        {8, "[line bridge]", "'bridge' names the bridge's own topics; call the line otherwise"},
+        {8, "[lines furnace]", "sections are [broker] and [line NAME]"},
+        {8, "[line furnace", "a section name ends with ']'"},
+        {9, "port = tcp://10.0.0.5:70000", gateway},
+        {9, "port = rtu+tcp://:4001", gateway},
+        {9, "port = tcp://gate\rway:502", gateway},
+        {9, "port = ttyUSB0",
+         "port names a serial device, such as /dev/ttyUSB0, or a gateway, "
+         "such as tcp://192.0.2.7:502"},
+        {10, "baud = 12345", "baud takes 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200"},
+        {11, "ids = 0", "ids: '0' is no controller id (ids run from 1 to 247)"},
+        {11, "ids = 257", "ids: '257' is no controller id (ids run from 1 to 247)"},
+        {11, "ids = 1,1", "ids: 1 is named twice"},
+        {11, "ids = 5-3", "ids: '5-3' runs backwards"},
+        {11, "ids = 1,,2", "ids: the list has an empty place; write ids as in 1,3,5-7"},
+        {12, "interval = 0", "interval takes 0.1 to 3600 seconds"},
+        {13, "writes = sv, pid", "writes takes sv, mode and out, not 'pid'"},
+        {13, "user = operator", secret},
+        {14, "[broker]", "a second [broker] section"},
+        {14, "[line furnace]", "a second [line furnace]"},
+        {14, "key without value", "expected 'key = value' or a [section]"},
+        {14, "bell = \a", "the line holds a control character"},
+        {14, "x = " + std::string(1100, 'y'), "the line is too long"},
     };
-    for (const auto& [at, line] : bad) {
+    for (const auto& [at, line, why] : bad) {
         const ConfigError e = refusal(at, line);
-        EXPECT_EQ(e.line, at) << line << ": " << e.why;
-        EXPECT_NE(e.why, "") << line;
+        EXPECT_EQ(e.line, at) << line;
+        EXPECT_EQ(e.why, why) << line;
     }
-    EXPECT_EQ(refusal(2, "").line, 3); // url before any section
-    EXPECT_EQ(std::get<ConfigError>(parseServeConfig("[broker]\n[line a]\nport = /dev/x\n")).line,
-              1);
-    EXPECT_EQ(std::get<ConfigError>(parseServeConfig("[broker]\nurl = mqtt://h\n")).line, 0);
-    EXPECT_EQ(std::get<ConfigError>(parseServeConfig("[broker]\nurl = mqtt://h\n[line a]\n")).line,
-              3);
+    const std::pair<std::string, ConfigError> whole[] = {
+        {"url = mqtt://h\n[broker]\n", {1, "'url' stands before any section"}},
+        {"[broker]\n[line a]\nport = /dev/x\n", {1, "[broker] names no url"}},
+        {"[broker]\nurl = mqtt://h\n", {0, "there is no [line NAME] section"}},
+        {"[line a]\nport = /dev/x\nids = 1\n", {0, "there is no [broker] section"}},
+        {"[broker]\nurl = mqtt://h\n[line a]\n", {3, "[line a] names no port"}},
+        {"[broker]\nurl = mqtt://h\nca_file = /etc/ca.pem\n[line a]\nport = /dev/x\nids = 1\n",
+         {3, "ca_file goes with an mqtts:// url"}},
+    };
+    for (const auto& [text, expected] : whole) {
+        const auto parsed = parseServeConfig(text);
+        ASSERT_TRUE(std::holds_alternative<ConfigError>(parsed)) << text;
+        EXPECT_EQ(std::get<ConfigError>(parsed).line, expected.line) << text;
+        EXPECT_EQ(std::get<ConfigError>(parsed).why, expected.why) << text;
+    }
 }
 
 // The password lives in a file only its owner reads; the program says which
@@ -150,6 +176,27 @@ TEST(ServeConfig, CredentialsOnlyFromAFileOfMode0600) {
     std::ofstream(conf) << "[broker]\nurl = mqtt://127.0.0.1:1\npassword = s3cret\n";
     EXPECT_EQ(runToEnd({q7, "serve", "--config", conf}, dir), 2);
     EXPECT_NE(slurp(dir + "/.run.err").find(conf + ":3: "), std::string::npos);
+    if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE();
+}
+
+// Only a small regular file is read as a config: a FIFO would hold the
+// bridge up waiting for a writer. Each refusal says why.
+TEST(ServeConfig, ReadsOnlyASmallRegularFile) {
+    char tmpl[] = "/tmp/q7conf.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, fifo = dir + "/fifo", big = dir + "/big.conf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(big) << std::string(64 * 1024 + 1, '#');
+    const std::pair<std::string, std::string> refused[] = {
+        {fifo, "it is a FIFO, not a regular file"},
+        {big, "larger than 64 KiB"},
+        {dir + "/none", "No such file or directory"},
+    };
+    for (const auto& [path, why] : refused) {
+        const auto loaded = loadServeConfig(path);
+        ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << path;
+        EXPECT_EQ(std::get<std::string>(loaded), "cannot read the config " + path + ": " + why);
+    }
     if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE();
 }
 
